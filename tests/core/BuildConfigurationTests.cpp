@@ -1,0 +1,173 @@
+#include "BuildConfiguration.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace brindlewick;
+
+namespace {
+
+const char* const invalidURLMessage =
+    "Build configuration requires HTTPS URLs without credentials, query, or fragment.";
+
+struct RefusedAddress {
+  const char* name;
+  const char* text;
+};
+
+class RefusedAddresses : public testing::TestWithParam<RefusedAddress> {};
+
+TEST_P(RefusedAddresses, AreInvalidURLUnderEitherKey) {
+  const QString text = QString::fromUtf8(GetParam().text);
+  try {
+    BuildConfiguration::url(QJsonValue(text));
+    ADD_FAILURE() << "accepted " << GetParam().text;
+  } catch (const ConfigurationError& error) {
+    EXPECT_EQ(error, ConfigurationError(ConfigurationError::Kind::invalidURL));
+    EXPECT_STREQ(error.what(), invalidURLMessage);
+  }
+  for (const QString& key : {BuildConfiguration::apiBaseURLKey, BuildConfiguration::supportURLKey})
+    EXPECT_THROW(BuildConfiguration(QJsonObject{{key, text}}), ConfigurationError) << key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Url, RefusedAddresses,
+                         testing::Values(RefusedAddress{"Http", "http://reading.example"},
+                                         RefusedAddress{"UpperCaseScheme", "HTTPS://reading.example"},
+                                         RefusedAddress{"MixedCaseScheme", "Https://reading.example"},
+                                         RefusedAddress{"OtherScheme", "ftp://reading.example"},
+                                         RefusedAddress{"NoScheme", "reading.example/api"},
+                                         RefusedAddress{"SchemeRelative", "//reading.example"},
+                                         RefusedAddress{"NoHost", "https:///api"},
+                                         RefusedAddress{"Opaque", "https:reading.example"},
+                                         RefusedAddress{"User", "https://reader@reading.example"},
+                                         RefusedAddress{"UserAndPassword",
+                                                        "https://reader:secret@reading.example"},
+                                         RefusedAddress{"PasswordOnly", "https://:secret@reading.example"},
+                                         RefusedAddress{"EmptyUserInfo", "https://@reading.example"},
+                                         RefusedAddress{"Query", "https://reading.example/api?key=1"},
+                                         RefusedAddress{"EmptyQuery", "https://reading.example/?"},
+                                         RefusedAddress{"Fragment", "https://reading.example/#top"},
+                                         RefusedAddress{"EmptyFragment", "https://reading.example#"},
+                                         RefusedAddress{"LeadingSpace", " https://reading.example"},
+                                         RefusedAddress{"TrailingNewline", "https://reading.example\n"},
+                                         RefusedAddress{"SpaceInHost", "https://reading example"},
+                                         RefusedAddress{"SpaceInPath", "https://reading.example/a b"},
+                                         RefusedAddress{"BadPort", "https://reading.example:99999/"},
+                                         RefusedAddress{"BadPercentInHost", "https://reading%zz.example/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildConfigurationUrl, AbsentEmptyAndNonStringValuesMeanNoAddress) {
+  for (const QJsonValue& value : {QJsonValue(QJsonValue::Undefined), QJsonValue(), QJsonValue(QString()),
+                                  QJsonValue(QStringLiteral("")), QJsonValue(true), QJsonValue(443),
+                                  QJsonValue(QJsonArray{QStringLiteral("https://reading.example")}),
+                                  QJsonValue(QJsonObject{{QStringLiteral("url"), QStringLiteral("x")}})})
+    EXPECT_EQ(BuildConfiguration::url(value), std::nullopt) << value.type();
+}
+
+TEST(BuildConfigurationUrl, KeepsPortPathAndTrailingSlashAsWritten) {
+  for (const char* text :
+       {"https://reading.example:8443/api/", "https://reading.example/api", "https://reading.example",
+        "https://127.0.0.1:4433/", "https://[::1]:4433/base/"}) {
+    const auto url = BuildConfiguration::url(QJsonValue(QString::fromUtf8(text)));
+    ASSERT_TRUE(url.has_value()) << text;
+    EXPECT_EQ(url->toString().toStdString(), text);
+  }
+  const auto url = BuildConfiguration::url(QJsonValue(QStringLiteral("https://reading.example:8443/api/")));
+  EXPECT_EQ(url->port(), 8443);
+  EXPECT_EQ(url->path(), QStringLiteral("/api/"));
+  // Host names are not case-sensitive; only the scheme's spelling is checked.
+  EXPECT_TRUE(BuildConfiguration::url(QJsonValue(QStringLiteral("https://Reading.Example/"))).has_value());
+}
+
+TEST(BuildConfiguration, ReadsBothAddressesAndTheVersion) {
+  const BuildConfiguration configuration(
+      QJsonObject{{BuildConfiguration::apiBaseURLKey, QStringLiteral("https://reading.example/")},
+                  {BuildConfiguration::supportURLKey, QStringLiteral("https://help.example/support")},
+                  {BuildConfiguration::versionKey, QStringLiteral("2.3.4")},
+                  {QStringLiteral("Unrelated"), 1}});
+  EXPECT_EQ(configuration.apiBaseURL(), QUrl(QStringLiteral("https://reading.example/")));
+  EXPECT_EQ(configuration.supportURL(), QUrl(QStringLiteral("https://help.example/support")));
+  EXPECT_EQ(configuration.version(), QStringLiteral("2.3.4"));
+}
+
+TEST(BuildConfiguration, MissingValuesLeaveNoAddressAndTheFallbackVersion) {
+  const BuildConfiguration empty{QJsonObject{}};
+  EXPECT_EQ(empty.apiBaseURL(), std::nullopt);
+  EXPECT_EQ(empty.supportURL(), std::nullopt);
+  EXPECT_EQ(empty.version(), QStringLiteral("0.0.1"));
+
+  const BuildConfiguration odd(QJsonObject{{BuildConfiguration::apiBaseURLKey, QStringLiteral("")},
+                                           {BuildConfiguration::supportURLKey, 5},
+                                           {BuildConfiguration::versionKey, 2}});
+  EXPECT_EQ(odd.apiBaseURL(), std::nullopt);
+  EXPECT_EQ(odd.supportURL(), std::nullopt);
+  EXPECT_EQ(odd.version(), QStringLiteral("0.0.1"));
+
+  const BuildConfiguration emptyVersion(QJsonObject{{BuildConfiguration::versionKey, QStringLiteral("")}});
+  EXPECT_EQ(emptyVersion.version(), QString());
+}
+
+TEST(BuildConfiguration, ABadSupportAddressFailsEvenWithAGoodServiceAddress) {
+  EXPECT_THROW(BuildConfiguration(
+                   QJsonObject{{BuildConfiguration::apiBaseURLKey, QStringLiteral("https://reading.example")},
+                               {BuildConfiguration::supportURLKey, QStringLiteral("http://help.example")}}),
+               ConfigurationError);
+}
+
+TEST(ConfigurationError, MessagesAreFixed) {
+  EXPECT_STREQ(ConfigurationError(ConfigurationError::Kind::invalidURL).what(), invalidURLMessage);
+  EXPECT_EQ(
+      ConfigurationError(ConfigurationError::Kind::missingAPI).description(),
+      QStringLiteral("This build has no configured API service. Sign-in and cloud sync are unavailable."));
+  EXPECT_FALSE(ConfigurationError(ConfigurationError::Kind::invalidURL) ==
+               ConfigurationError(ConfigurationError::Kind::missingAPI));
+}
+
+TEST(BuildConfigurationFile, RefusesMissingOversizedAndMalformedFilesNamingThePath) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString missing = folder.filePath(QStringLiteral("absent.json"));
+  try {
+    BuildConfiguration::fromFile(missing);
+    ADD_FAILURE() << "a missing file was accepted";
+  } catch (const ConfigurationFileError& error) {
+    EXPECT_TRUE(error.description().startsWith(
+        QStringLiteral("The build configuration file %1 could not be read: ").arg(missing)))
+        << error.what();
+  }
+
+  const QString large = folder.filePath(QStringLiteral("large.json"));
+  QFile file(large);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{\"a\":\"" + QByteArray(70000, 'x') + "\"}");
+  file.close();
+  EXPECT_THROW(BuildConfiguration::fromFile(large), ConfigurationFileError);
+
+  for (const QByteArray& bytes :
+       {QByteArray(), QByteArray("not json"), QByteArray("[]"), QByteArray("\"x\""),
+        QByteArray(R"({"BrindlewickAPIBaseURL":"https://a","BrindlewickAPIBaseURL":""})")})
+    EXPECT_THROW(BuildConfiguration::fromJson(bytes, QStringLiteral("test")), ConfigurationFileError)
+        << bytes.data();
+}
+
+TEST(BuildConfigurationFile, AFileWithABadAddressIsAConfigurationError) {
+  EXPECT_THROW(BuildConfiguration::fromJson(R"({"BrindlewickSupportURL":"https://a.example/?q"})",
+                                            QStringLiteral("t")),
+               ConfigurationError);
+}
+
+// The file the build wrote from its options is accepted and carries exactly those options.
+TEST(BuildConfigurationFile, TheBuildsOwnFileCarriesItsOptions) {
+  const BuildConfiguration configuration =
+      BuildConfiguration::fromFile(QStringLiteral(BRINDLEWICK_CONFIGURATION_FILE));
+  const QString api = QStringLiteral(BRINDLEWICK_CONFIGURED_API_BASE_URL);
+  const QString support = QStringLiteral(BRINDLEWICK_CONFIGURED_SUPPORT_URL);
+  EXPECT_EQ(configuration.apiBaseURL(), api.isEmpty() ? std::nullopt : std::optional(QUrl(api)));
+  EXPECT_EQ(configuration.supportURL(), support.isEmpty() ? std::nullopt : std::optional(QUrl(support)));
+  EXPECT_EQ(configuration.version(), QStringLiteral(BRINDLEWICK_CONFIGURED_VERSION));
+}
+
+} // namespace
