@@ -12,21 +12,36 @@ namespace {
 
 // The scheme's spelling is tested on the text as written: QUrl would report it lower-cased.
 TEST(BuildConfigurationUrl, RefusesEveryAddressThatBreaksTheHttpsRuleUnderEitherKey) {
-  for (const char* text :
-       {"http://reading.example", "HTTPS://reading.example", "Https://reading.example", "ftp://reading.example",
-        "reading.example/api", "//reading.example", "https:///api", "https:reading.example",
-        "https://reader@reading.example", "https://reader:secret@reading.example", "https://:secret@reading.example",
-        "https://@reading.example", "https://reading.example/api?key=1", "https://reading.example/?",
-        "https://reading.example/#top", "https://reading.example#", " https://reading.example",
-        "https://reading.example\n", "https://reading example", "https://reading.example/a b",
-        "https://reading.example:99999/", "https://reading%zz.example/"}) {
+  for (const char* text : {"http://reading.example",
+                           "HTTPS://reading.example",
+                           "Https://reading.example",
+                           "ftp://reading.example",
+                           "reading.example/api",
+                           "//reading.example",
+                           "https:///api",
+                           "https:reading.example",
+                           "https://reader@reading.example",
+                           "https://reader:secret@reading.example",
+                           "https://:secret@reading.example",
+                           "https://@reading.example",
+                           "https://reading.example/api?key=1",
+                           "https://reading.example/?",
+                           "https://reading.example/#top",
+                           "https://reading.example#",
+                           " https://reading.example",
+                           "https://reading.example\n",
+                           "https://reading example",
+                           "https://reading.example/a b",
+                           "https://reading.example:99999/",
+                           "https://reading%zz.example/"}) {
     SCOPED_TRACE(text);
     try {
       BuildConfiguration::url(QJsonValue(QString::fromUtf8(text)));
       ADD_FAILURE() << "accepted";
     } catch (const ConfigurationError& error) {
       EXPECT_EQ(error.kind(), ConfigurationError::Kind::invalidURL);
-      EXPECT_STREQ(error.what(), "Build configuration requires HTTPS URLs without credentials, query, or fragment.");
+      EXPECT_STREQ(error.what(),
+                   "Build configuration requires HTTPS URLs without credentials, query, or fragment.");
     }
     for (const QString& key : {BuildConfiguration::apiBaseURLKey, BuildConfiguration::supportURLKey}) {
       EXPECT_THROW(BuildConfiguration(QJsonObject{{key, QString::fromUtf8(text)}}), ConfigurationError);
@@ -104,8 +119,9 @@ TEST(BuildConfigurationFile, RefusesMissingOversizedAndMalformedFilesNamingThePa
     EXPECT_THROW(BuildConfiguration::fromJson(bytes, QStringLiteral("test")), ConfigurationFileError)
         << bytes.data();
   // A readable file with a bad address fails as the address, not as the file.
-  EXPECT_THROW(BuildConfiguration::fromJson(R"({"BrindlewickSupportURL":"http://a.example"})", QStringLiteral("t")),
-               ConfigurationError);
+  EXPECT_THROW(
+      BuildConfiguration::fromJson(R"({"BrindlewickSupportURL":"http://a.example"})", QStringLiteral("t")),
+      ConfigurationError);
 }
 
 // The file the build wrote from its options is accepted and carries exactly those options.
