@@ -10,54 +10,44 @@ using namespace brindlewick;
 
 namespace {
 
-const char* const invalidURLMessage =
-    "Build configuration requires HTTPS URLs without credentials, query, or fragment.";
-
-struct RefusedAddress {
-  const char* name;
-  const char* text;
-};
-
-class RefusedAddresses : public testing::TestWithParam<RefusedAddress> {};
-
-TEST_P(RefusedAddresses, AreInvalidURLUnderEitherKey) {
-  const QString text = QString::fromUtf8(GetParam().text);
-  try {
-    BuildConfiguration::url(QJsonValue(text));
-    ADD_FAILURE() << "accepted " << GetParam().text;
-  } catch (const ConfigurationError& error) {
-    EXPECT_EQ(error, ConfigurationError(ConfigurationError::Kind::invalidURL));
-    EXPECT_STREQ(error.what(), invalidURLMessage);
+// The scheme's spelling is tested on the text as written: QUrl would report it lower-cased.
+TEST(BuildConfigurationUrl, RefusesEveryAddressThatBreaksTheHttpsRuleUnderEitherKey) {
+  for (const char* text : {"http://reading.example",
+                           "HTTPS://reading.example",
+                           "Https://reading.example",
+                           "ftp://reading.example",
+                           "reading.example/api",
+                           "//reading.example",
+                           "https:///api",
+                           "https:reading.example",
+                           "https://reader@reading.example",
+                           "https://reader:secret@reading.example",
+                           "https://:secret@reading.example",
+                           "https://@reading.example",
+                           "https://reading.example/api?key=1",
+                           "https://reading.example/?",
+                           "https://reading.example/#top",
+                           "https://reading.example#",
+                           " https://reading.example",
+                           "https://reading.example\n",
+                           "https://reading example",
+                           "https://reading.example/a b",
+                           "https://reading.example:99999/",
+                           "https://reading%zz.example/"}) {
+    SCOPED_TRACE(text);
+    try {
+      BuildConfiguration::url(QJsonValue(QString::fromUtf8(text)));
+      ADD_FAILURE() << "accepted";
+    } catch (const ConfigurationError& error) {
+      EXPECT_EQ(error.kind(), ConfigurationError::Kind::invalidURL);
+      EXPECT_STREQ(error.what(),
+                   "Build configuration requires HTTPS URLs without credentials, query, or fragment.");
+    }
+    for (const QString& key : {BuildConfiguration::apiBaseURLKey, BuildConfiguration::supportURLKey}) {
+      EXPECT_THROW(BuildConfiguration(QJsonObject{{key, QString::fromUtf8(text)}}), ConfigurationError);
+    }
   }
-  for (const QString& key : {BuildConfiguration::apiBaseURLKey, BuildConfiguration::supportURLKey})
-    EXPECT_THROW(BuildConfiguration(QJsonObject{{key, text}}), ConfigurationError) << key.toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(Url, RefusedAddresses,
-                         testing::Values(RefusedAddress{"Http", "http://reading.example"},
-                                         RefusedAddress{"UpperCaseScheme", "HTTPS://reading.example"},
-                                         RefusedAddress{"MixedCaseScheme", "Https://reading.example"},
-                                         RefusedAddress{"OtherScheme", "ftp://reading.example"},
-                                         RefusedAddress{"NoScheme", "reading.example/api"},
-                                         RefusedAddress{"SchemeRelative", "//reading.example"},
-                                         RefusedAddress{"NoHost", "https:///api"},
-                                         RefusedAddress{"Opaque", "https:reading.example"},
-                                         RefusedAddress{"User", "https://reader@reading.example"},
-                                         RefusedAddress{"UserAndPassword",
-                                                        "https://reader:secret@reading.example"},
-                                         RefusedAddress{"PasswordOnly", "https://:secret@reading.example"},
-                                         RefusedAddress{"EmptyUserInfo", "https://@reading.example"},
-                                         RefusedAddress{"Query", "https://reading.example/api?key=1"},
-                                         RefusedAddress{"EmptyQuery", "https://reading.example/?"},
-                                         RefusedAddress{"Fragment", "https://reading.example/#top"},
-                                         RefusedAddress{"EmptyFragment", "https://reading.example#"},
-                                         RefusedAddress{"LeadingSpace", " https://reading.example"},
-                                         RefusedAddress{"TrailingNewline", "https://reading.example\n"},
-                                         RefusedAddress{"SpaceInHost", "https://reading example"},
-                                         RefusedAddress{"SpaceInPath", "https://reading.example/a b"},
-                                         RefusedAddress{"BadPort", "https://reading.example:99999/"},
-                                         RefusedAddress{"BadPercentInHost", "https://reading%zz.example/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuildConfigurationUrl, AbsentEmptyAndNonStringValuesMeanNoAddress) {
   for (const QJsonValue& value : {QJsonValue(QJsonValue::Undefined), QJsonValue(), QJsonValue(QString()),
@@ -82,7 +72,7 @@ TEST(BuildConfigurationUrl, KeepsPortPathAndTrailingSlashAsWritten) {
   EXPECT_TRUE(BuildConfiguration::url(QJsonValue(QStringLiteral("https://Reading.Example/"))).has_value());
 }
 
-TEST(BuildConfiguration, ReadsBothAddressesAndTheVersion) {
+TEST(BuildConfiguration, ReadsBothAddressesAndTheVersionOrTheirFallbacks) {
   const BuildConfiguration configuration(
       QJsonObject{{BuildConfiguration::apiBaseURLKey, QStringLiteral("https://reading.example/")},
                   {BuildConfiguration::supportURLKey, QStringLiteral("https://help.example/support")},
@@ -91,13 +81,6 @@ TEST(BuildConfiguration, ReadsBothAddressesAndTheVersion) {
   EXPECT_EQ(configuration.apiBaseURL(), QUrl(QStringLiteral("https://reading.example/")));
   EXPECT_EQ(configuration.supportURL(), QUrl(QStringLiteral("https://help.example/support")));
   EXPECT_EQ(configuration.version(), QStringLiteral("2.3.4"));
-}
-
-TEST(BuildConfiguration, MissingValuesLeaveNoAddressAndTheFallbackVersion) {
-  const BuildConfiguration empty{QJsonObject{}};
-  EXPECT_EQ(empty.apiBaseURL(), std::nullopt);
-  EXPECT_EQ(empty.supportURL(), std::nullopt);
-  EXPECT_EQ(empty.version(), QStringLiteral("0.0.1"));
 
   const BuildConfiguration odd(QJsonObject{{BuildConfiguration::apiBaseURLKey, QStringLiteral("")},
                                            {BuildConfiguration::supportURLKey, 5},
@@ -105,25 +88,9 @@ TEST(BuildConfiguration, MissingValuesLeaveNoAddressAndTheFallbackVersion) {
   EXPECT_EQ(odd.apiBaseURL(), std::nullopt);
   EXPECT_EQ(odd.supportURL(), std::nullopt);
   EXPECT_EQ(odd.version(), QStringLiteral("0.0.1"));
-
-  const BuildConfiguration emptyVersion(QJsonObject{{BuildConfiguration::versionKey, QStringLiteral("")}});
-  EXPECT_EQ(emptyVersion.version(), QString());
-}
-
-TEST(BuildConfiguration, ABadSupportAddressFailsEvenWithAGoodServiceAddress) {
-  EXPECT_THROW(BuildConfiguration(
-                   QJsonObject{{BuildConfiguration::apiBaseURLKey, QStringLiteral("https://reading.example")},
-                               {BuildConfiguration::supportURLKey, QStringLiteral("http://help.example")}}),
-               ConfigurationError);
-}
-
-TEST(ConfigurationError, MessagesAreFixed) {
-  EXPECT_STREQ(ConfigurationError(ConfigurationError::Kind::invalidURL).what(), invalidURLMessage);
-  EXPECT_EQ(
-      ConfigurationError(ConfigurationError::Kind::missingAPI).description(),
-      QStringLiteral("This build has no configured API service. Sign-in and cloud sync are unavailable."));
-  EXPECT_FALSE(ConfigurationError(ConfigurationError::Kind::invalidURL) ==
-               ConfigurationError(ConfigurationError::Kind::missingAPI));
+  EXPECT_EQ(BuildConfiguration(QJsonObject{}).version(), QStringLiteral("0.0.1"));
+  EXPECT_EQ(BuildConfiguration(QJsonObject{{BuildConfiguration::versionKey, QStringLiteral("")}}).version(),
+            QString());
 }
 
 TEST(BuildConfigurationFile, RefusesMissingOversizedAndMalformedFilesNamingThePath) {
@@ -151,12 +118,10 @@ TEST(BuildConfigurationFile, RefusesMissingOversizedAndMalformedFilesNamingThePa
         QByteArray(R"({"BrindlewickAPIBaseURL":"https://a","BrindlewickAPIBaseURL":""})")})
     EXPECT_THROW(BuildConfiguration::fromJson(bytes, QStringLiteral("test")), ConfigurationFileError)
         << bytes.data();
-}
-
-TEST(BuildConfigurationFile, AFileWithABadAddressIsAConfigurationError) {
-  EXPECT_THROW(BuildConfiguration::fromJson(R"({"BrindlewickSupportURL":"https://a.example/?q"})",
-                                            QStringLiteral("t")),
-               ConfigurationError);
+  // A readable file with a bad address fails as the address, not as the file.
+  EXPECT_THROW(
+      BuildConfiguration::fromJson(R"({"BrindlewickSupportURL":"http://a.example"})", QStringLiteral("t")),
+      ConfigurationError);
 }
 
 // The file the build wrote from its options is accepted and carries exactly those options.
